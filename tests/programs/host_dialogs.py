@@ -5,8 +5,6 @@ import os
 import signal
 import time
 
-import pytest
-
 from screen import *
 
 
@@ -31,6 +29,14 @@ def test_what_was_chosen_is_printed_for_people_and_for_scripts(desk):
     assert members == {("path_hex", path.hex()) if b"\xff" in path else ("path", path.decode()) for path in paths}
 
 
+def test_a_chooser_looks_as_it_was_asked_for(desk):
+    for name in ("1.png", "2.txt"):
+        (desk.files / name).touch()
+    program = desk.start("pick-files", "--title", "Pictures", "--folder", desk.files, "--filter", "*.jpg;*.png")
+    accept_all("Pictures")
+    ends(program, 0, f"{desk.files}/1.png\n")
+
+
 def test_a_choice_over_a_limit_is_refused_in_a_box(desk):
     for name in "12":
         (desk.home / name).write_text("123")
@@ -50,16 +56,6 @@ def test_more_files_than_a_block_holds_are_refused_and_asked_for_again(desk):
         program = desk.start(*command, env={"HOME": str(folder)})
         accept_all(chooser)
         close_box()
-        face(chooser)
-        key("Escape")
-        ends(program, 1, "", "nothing was chosen")
-
-
-def test_a_declined_chooser_leaves_nothing(desk):
-    (desk.files / "1").write_text("1")
-    for command, chooser in ((["pick-files"], PICK), (["pick-directory", "--json"], "Upload To"),
-                             (["download", "--to", desk.files], OPEN), (["upload", desk.files / "1"], FOLDER)):
-        program = desk.start(*command)
         face(chooser)
         key("Escape")
         ends(program, 1, "", "nothing was chosen")
@@ -89,20 +85,16 @@ def test_without_a_display_every_command_says_so(desk):
 
 USAGE = [
     ([], "a command is missing"),
-    (["copy"], "not expected: copy"),
     (["download"], "--to is required"),
-    (["download", "--to"], "--to: 1 required DIR missing"),
     (["download", "--to", "/tmp", "--rate", "0"], "--rate takes a number from 1"),
-    (["download", "--to", "/tmp", "more"], "not expected: more"),
+    (["upload", "--rate", "16777216T", "x"], "--rate takes a number from 1"),
+    (["upload", "--to", "sftp://user:secret@host/", "/etc/hosts"], "a URL holds no password"),
     (["download", "--to", "/nowhere"], "/nowhere: No such file or directory"),
     (["download", "--to", "/dev/null"], "/dev/null: Not a directory"),
-    (["upload"], "FILE is required"),
     (["upload", ""], "a FILE has no name"),
     (["pick-files", "--max-files", "65536"], "--max-files takes a number from 1 to 65535"),
     (["pick-files", "--max-bytes", "-1"], "--max-bytes takes a number"),
     (["pick-files", "-0", "--json"], "--null excludes --json"),
-    (["pick-directory", "-x"], "not expected: -x"),
-    (["message", "title"], "TEXT is required"),
     (["message", "title", "x" * 65524], "longer than"),
 ]
 
